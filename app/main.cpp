@@ -13,13 +13,15 @@ namespace {
 
 const char* const Hilfe =
     "usage: hmzres <command> [options]\n"
-    "  demo [--db FILE] [--pdf FILE]\n"
-    "  init --db FILE\n"
-    "  print --db FILE --objects VON-BIS --period MM.JJ-MM.JJ (--pdf FILE | --printer NAME)\n"
+    "  demo [--db DB] [--pdf FILE]\n"
+    "  init --db DB\n"
+    "  print --db DB --objects VON-BIS --period MM.JJ-MM.JJ (--pdf FILE | --printer NAME)\n"
     "        [--eur-ats | --no-eur-ats] [--on-imbalance stop|continue]\n"
-    "  dialog --db FILE [--booking-year N] [--month-status DD.MM.YYYY] [--help-file FILE]\n"
+    "  dialog --db DB [--booking-year N] [--month-status DD.MM.YYYY] [--help-file FILE]\n"
     "  printers\n"
-    "  import-mdb --mdb FILE --db FILE [--force]\n";
+    "  import-mdb --mdb FILE --db DB [--force]\n"
+    "  copy --from DB --to DB [--force]\n"
+    "DB is a client file or a server URI (postgresql://user:password@host:port/database).\n";
 
 }  // namespace
 
@@ -63,6 +65,7 @@ int main(int argc, char** argv) {
     if (befehl == QLatin1String("dialog")) return befehlDialog(args);
     if (befehl == QLatin1String("printers")) return befehlPrinters(args);
     if (befehl == QLatin1String("import-mdb")) return befehlImportMdb(args);
+    if (befehl == QLatin1String("copy")) return befehlCopy(args);
     if (befehl == QLatin1String("--help") || befehl == QLatin1String("help")) {
         std::fputs(Hilfe, stdout);
         return 0;
