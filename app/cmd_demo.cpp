@@ -1,36 +1,28 @@
 #include "befehle.h"
 
-#include "demomandant.h"
 #include "core/fehler.h"
+#include "core/samefile.h"
+#include "demomandant.h"
 #include "statement/stapellauf.h"
 #include "store/datenzugriff.h"
 
-#include <QCommandLineParser>
-#include <QFileInfo>
 #include <cstdio>
 
-int befehlDemo(const QStringList& args) {
-    QCommandLineParser p;
-    const QCommandLineOption db(QStringLiteral("db"), {}, QStringLiteral("FILE"), QStringLiteral("demo.db"));
-    const QCommandLineOption pdf(QStringLiteral("pdf"), {}, QStringLiteral("FILE"), QStringLiteral("demo.pdf"));
-    p.addOptions({db, pdf});
-    if (!p.parse(QStringList{QStringLiteral("hmzres demo")} + args) || !p.positionalArguments().isEmpty()) {
-        std::fprintf(stderr, "hmzres demo: %s\nusage: hmzres demo [--db DB] [--pdf FILE]\n",
-                     qPrintable(p.errorText().isEmpty() ? QStringLiteral("unexpected argument") : p.errorText()));
-        return 2;
-    }
-    const QString datei = p.value(db);
+namespace {
+
+int demo(const Befehlszeile& z) {
+    const QString datei = z.value(QStringLiteral("db"));
+    if (hmz::isDatabaseFile(z.value(QStringLiteral("pdf")), datei))
+        return z.falsch(QStringLiteral("the PDF file '%1' is the database itself").arg(z.value(QStringLiteral("pdf"))));
     try {
         if (!hmz::db::Engine::instance().Vorhanden(datei)) {
             hmz::demoMandantAnlegen(datei);
             std::printf("Demo client created: %s\n", qPrintable(hmz::db::Engine::Anzeigename(datei)));
         }
-    } catch (const hmz::Fehler& e) {
-        std::fprintf(stderr, "hmzres demo: %s (error %ld)\n", qPrintable(e.Beschreibung()), e.Nummer());
-        return 4;
+    } catch (const hmz::Fehler& f) {
+        return z.fehlschlag(QStringLiteral("%1 (error %2)").arg(f.Beschreibung()).arg(f.Nummer()));
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "hmzres demo: %s\n", e.what());
-        return 4;
+        return z.fehlschlag(QString::fromUtf8(e.what()));
     }
     hmz::DruckAuftrag a;
     a.datenbank = datei;
@@ -38,8 +30,24 @@ int befehlDemo(const QStringList& args) {
     a.bisObjNr = QStringLiteral("99999");
     a.abrVon = QStringLiteral("01.%1").arg(hmz::DemoJahr);
     a.abrBis = QStringLiteral("12.%1").arg(hmz::DemoJahr);
-    a.pdfDatei = p.value(pdf);
+    a.pdfDatei = z.value(QStringLiteral("pdf"));
     const int status = hmz::druckAuftragAusfuehren(a);
-    if (status == 0) std::printf("Statements written to %s\n", qPrintable(a.pdfDatei));
+    if (status == ausgang::Erledigt) std::printf("Statements written to %s\n", qPrintable(a.pdfDatei));
     return status;
+}
+
+}  // namespace
+
+Befehl demoBefehl() {
+    return {QStringLiteral("demo"), QStringLiteral("[--db DB] [--pdf FILE]"),
+            QStringLiteral("Creates the demo client (unless DB exists) and prints all its statements of %1.\n"
+                           "DB is a client file or a server URI (postgresql://user:password@host:port/database).")
+                .arg(hmz::DemoJahr),
+            {
+                {QStringLiteral("db"), QStringLiteral("client database (default demo.db)"), QStringLiteral("DB"),
+                 QStringLiteral("demo.db")},
+                {QStringLiteral("pdf"), QStringLiteral("PDF file of the statements (default demo.pdf)"),
+                 QStringLiteral("FILE"), QStringLiteral("demo.pdf")},
+            },
+            {}, false, demo};
 }

@@ -5,38 +5,39 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
 
 namespace {
 
-const char* const Hilfe =
-    "usage: hmzres <command> [options]\n"
-    "  demo [--db DB] [--pdf FILE]\n"
-    "  init --db DB\n"
-    "  print --db DB --objects VON-BIS --period MM.JJ-MM.JJ (--pdf FILE | --printer NAME)\n"
-    "        [--eur-ats | --no-eur-ats] [--on-imbalance stop|continue]\n"
-    "  dialog --db DB [--booking-year N] [--month-status DD.MM.YYYY] [--help-file FILE]\n"
-    "  printers\n"
-    "  import-mdb --mdb FILE --db DB [--force]\n"
-    "  copy --from DB --to DB [--force]\n"
-    "DB is a client file or a server URI (postgresql://user:password@host:port/database).\n";
+QList<Befehl> alleBefehle() { return {demoBefehl(), initBefehl(), printBefehl(), dialogBefehl(), printersBefehl(), importMdbBefehl(), exportBefehl(),
+            copyBefehl()}; }
 
-}  // namespace
+QString uebersicht(const QList<Befehl>& befehle) {
+    QString text = QStringLiteral("usage: hmzres <command> [options]\n");
+    for (const Befehl& b : befehle) {
+        QString zeile = b.name + QLatin1Char(' ') + b.aufruf;
+        zeile.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
+        text += QStringLiteral("  ") + zeile.trimmed() + QLatin1Char('\n');
+    }
+    return text + QStringLiteral("DB is a client file or a server URI (postgresql://user:password@host:port/database).\n"
+                                 "hmzres <command> --help describes a command and its options.\n");
+}
 
-int main(int argc, char** argv) {
-    const bool dialog = argc > 1 && std::strcmp(argv[1], "dialog") == 0;
-    // Headless commands need no display: fall back to the offscreen platform.
-    // The dialog does; without one Qt would abort, so say why instead.
+bool istHilfe(const QString& a) {
+    return a == QLatin1String("--help") || a == QLatin1String("-h") || a == QLatin1String("help");
+}
+
+// Headless commands need no display: fall back to the offscreen platform.
+// The dialog does; without one Qt would abort, so say why instead.
+bool anzeigeEinrichten(bool fenster) {
     const bool keinDisplay = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
                              qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (keinDisplay && dialog) {
+    if (keinDisplay && fenster) {
         std::fputs("hmzres dialog: no display found (set DISPLAY, or run it under xvfb-run)\n", stderr);
-        return 2;
+        return false;
     }
     if (keinDisplay) qputenv("QT_QPA_PLATFORM", "offscreen");
-
     // Qt warns on stderr without a runtime folder; stderr carries the run's messages.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString ordner = QDir::tempPath() + QStringLiteral("/runtime-hmzres-%1").arg(getuid());
@@ -44,32 +45,40 @@ int main(int argc, char** argv) {
         QFile::setPermissions(ordner, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", ordner.toLocal8Bit());
     }
+    return true;
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+    QStringList args;
+    for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    const QList<Befehl> befehle = alleBefehle();
+    if (args.isEmpty()) {
+        std::fputs(qPrintable(uebersicht(befehle)), stderr);
+        return ausgang::Nutzung;
+    }
+    // "hmzres help print" is "hmzres print --help".
+    if (istHilfe(args.first()) && args.size() == 2) args = {args.at(1), QStringLiteral("--help")};
+    if (istHilfe(args.first()) && args.size() == 1) {
+        std::fputs(qPrintable(uebersicht(befehle)), stdout);
+        return ausgang::Erledigt;
+    }
+    const auto befehl = std::find_if(befehle.begin(), befehle.end(), [&](const Befehl& b) { return b.name == args.first(); });
+    if (befehl == befehle.end()) {
+        std::fprintf(stderr, "hmzres: unknown command '%s'\n%s", qPrintable(args.first()), qPrintable(uebersicht(befehle)));
+        return ausgang::Nutzung;
+    }
+
+    // Usage errors and --help need neither a display nor the application.
+    Befehlszeile zeile(*befehl);
+    if (const auto status = zeile.lesen(args.mid(1))) return *status;
+    if (!anzeigeEinrichten(befehl->fenster)) return ausgang::Nutzung;
     std::unique_ptr<QGuiApplication> app;
-    if (dialog)
+    if (befehl->fenster)
         app = std::make_unique<QApplication>(argc, argv);
     else
         app = std::make_unique<QGuiApplication>(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("hmzres"));
-
-    QStringList args = QCoreApplication::arguments();
-    if (args.size() < 2) {
-        std::fputs(Hilfe, stderr);
-        return 2;
-    }
-    const QString befehl = args.at(1);
-    args = args.mid(2);
-    if (befehl == QLatin1String("demo")) return befehlDemo(args);
-    if (befehl == QLatin1String("init")) return befehlInit(args);
-    if (befehl == QLatin1String("print")) return befehlPrint(args);
-    if (befehl == QLatin1String("dialog")) return befehlDialog(args);
-    if (befehl == QLatin1String("printers")) return befehlPrinters(args);
-    if (befehl == QLatin1String("import-mdb")) return befehlImportMdb(args);
-    if (befehl == QLatin1String("copy")) return befehlCopy(args);
-    if (befehl == QLatin1String("--help") || befehl == QLatin1String("help")) {
-        std::fputs(Hilfe, stdout);
-        return 0;
-    }
-    std::fprintf(stderr, "hmzres: unknown command '%s'\n%s", qPrintable(befehl), Hilfe);
-    return 2;
+    return befehl->ausfuehren(zeile);
 }
