@@ -1,10 +1,11 @@
 #include "befehle.h"
 
+#include "core/fehler.h"
 #include "core/samefile.h"
 #include "demomandant.h"
 #include "statement/stapellauf.h"
+#include "store/datenzugriff.h"
 
-#include <QFileInfo>
 #include <cstdio>
 
 namespace {
@@ -13,13 +14,15 @@ int demo(const Befehlszeile& z) {
     const QString datei = z.value(QStringLiteral("db"));
     if (hmz::isDatabaseFile(z.value(QStringLiteral("pdf")), datei))
         return z.falsch(QStringLiteral("the PDF file '%1' is the database itself").arg(z.value(QStringLiteral("pdf"))));
-    if (!QFileInfo::exists(datei)) {
-        try {
+    try {
+        if (!hmz::db::Engine::instance().Vorhanden(datei)) {
             hmz::demoMandantAnlegen(datei);
-        } catch (const std::exception& e) {
-            return z.fehlschlag(QString::fromUtf8(e.what()));
+            std::printf("Demo client created: %s\n", qPrintable(hmz::db::Engine::Anzeigename(datei)));
         }
-        std::printf("Demo client created: %s\n", qPrintable(datei));
+    } catch (const hmz::Fehler& f) {
+        return z.fehlschlag(QStringLiteral("%1 (error %2)").arg(f.Beschreibung()).arg(f.Nummer()));
+    } catch (const std::exception& e) {
+        return z.fehlschlag(QString::fromUtf8(e.what()));
     }
     hmz::DruckAuftrag a;
     a.datenbank = datei;
@@ -36,11 +39,12 @@ int demo(const Befehlszeile& z) {
 }  // namespace
 
 Befehl demoBefehl() {
-    return {QStringLiteral("demo"), QStringLiteral("[--db FILE] [--pdf FILE]"),
-            QStringLiteral("Creates the demo client (unless FILE exists) and prints all its statements of %1.")
+    return {QStringLiteral("demo"), QStringLiteral("[--db DB] [--pdf FILE]"),
+            QStringLiteral("Creates the demo client (unless DB exists) and prints all its statements of %1.\n"
+                           "DB is a client file or a server URI (postgresql://user:password@host:port/database).")
                 .arg(hmz::DemoJahr),
             {
-                {QStringLiteral("db"), QStringLiteral("client database (default demo.db)"), QStringLiteral("FILE"),
+                {QStringLiteral("db"), QStringLiteral("client database (default demo.db)"), QStringLiteral("DB"),
                  QStringLiteral("demo.db")},
                 {QStringLiteral("pdf"), QStringLiteral("PDF file of the statements (default demo.pdf)"),
                  QStringLiteral("FILE"), QStringLiteral("demo.pdf")},

@@ -10,7 +10,8 @@
 
 namespace {
 
-QList<Befehl> alleBefehle() { return {demoBefehl(), initBefehl(), printBefehl(), dialogBefehl(), printersBefehl(), importMdbBefehl(), exportBefehl()}; }
+QList<Befehl> alleBefehle() { return {demoBefehl(), initBefehl(), printBefehl(), dialogBefehl(), printersBefehl(), importMdbBefehl(), exportBefehl(),
+            copyBefehl()}; }
 
 QString uebersicht(const QList<Befehl>& befehle) {
     QString text = QStringLiteral("usage: hmzres <command> [options]\n");
@@ -19,7 +20,8 @@ QString uebersicht(const QList<Befehl>& befehle) {
         zeile.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
         text += QStringLiteral("  ") + zeile.trimmed() + QLatin1Char('\n');
     }
-    return text + QStringLiteral("hmzres <command> --help describes a command and its options.\n");
+    return text + QStringLiteral("DB is a client file or a server URI (postgresql://user:password@host:port/database).\n"
+                                 "hmzres <command> --help describes a command and its options.\n");
 }
 
 bool istHilfe(const QString& a) {
