@@ -41,7 +41,8 @@ int demo(const Befehlszeile& z) {
 Befehl demoBefehl() {
     return {QStringLiteral("demo"), QStringLiteral("[--db DB] [--pdf FILE]"),
             QStringLiteral("Creates the demo client (unless DB exists) and prints all its statements of %1.\n"
-                           "DB is a client file or a server URI (postgresql://user:password@host:port/database).")
+                           "DB ist eine Mandantendatei oder eine Server-URI (postgresql://benutzer@host:port/datenbank);\n"
+                           "das Kennwort kommt aus PGPASSWORD, ~/.pgpass oder einer Servicedatei, nicht aus der Befehlszeile.")
                 .arg(hmz::DemoJahr),
             {
                 {QStringLiteral("db"), QStringLiteral("client database (default demo.db)"), QStringLiteral("DB"),

@@ -20,7 +20,9 @@ QString uebersicht(const QList<Befehl>& befehle) {
         zeile.replace(QLatin1Char('\n'), QStringLiteral("\n    "));
         text += QStringLiteral("  ") + zeile.trimmed() + QLatin1Char('\n');
     }
-    return text + QStringLiteral("DB is a client file or a server URI (postgresql://user:password@host:port/database).\n"
+    return text + QStringLiteral("DB ist eine Mandantendatei oder eine Server-URI (postgresql://benutzer@host:port/datenbank).\n"
+                                 "Das Kennwort des Servers gehört nicht in die Befehlszeile: libpq nimmt es aus PGPASSWORD,\n"
+                                 "~/.pgpass oder einer Servicedatei (postgresql:///datenbank?service=NAME).\n"
                                  "hmzres <command> --help describes a command and its options.\n");
 }
 
