@@ -22,6 +22,12 @@ inline std::string speicherName(const testing::TestParamInfo<Speicherart>& i) {
     return i.param == Speicherart::Datei ? "Datei" : "Server";
 }
 
+// Sent by a second workstation with its transaction open: commits once
+// another connection waits for one of its locks.
+inline constexpr const char* CommitSobaldJemandWartet =
+    "DO $$ BEGIN FOR i IN 1..2000 LOOP EXIT WHEN EXISTS (SELECT FROM pg_locks WHERE pg_backend_pid() = "
+    "ANY(pg_blocking_pids(pid))); PERFORM pg_sleep(0.002); END LOOP; END $$; COMMIT";
+
 inline QString serverUri() {
     const QString uri = qEnvironmentVariable("HMZRES_PG_URI");
     return uri.isEmpty() ? QStringLiteral("postgresql://hmz:hmz@localhost:5432/hmztest") : uri;
